@@ -23,7 +23,7 @@ public:
     std::optional<TRunSamples> run(int runId);
 
 private:
-    std::vector<TRunSamples> readRuns(TIBQuery& q);
+    std::vector<TRunSamples> readRuns(const QString& sql, int id);
 
     TIBDatabase& m_db;
 };
