@@ -123,6 +123,7 @@ void TLiveCharts::buildPress() {
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
     m_plq.curves = new TCurvesItem(chart, m_plqTime);
+    m_plq.time = m_plqTime;
     QLineSeries* load = addSeries(m_plq, *Series3, left, m_plqTime);
     QLineSeries* speed = addSeries(m_plq, *Series4, right, m_plqTime);
     chart->legend()->setVisible(true);
@@ -152,6 +153,7 @@ void TLiveCharts::buildCbr() {
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
     m_cbr.curves = new TCurvesItem(chart, m_cbrTime);
+    m_cbr.time = m_cbrTime;
     addSeries(m_cbr, *Series1, left, m_cbrTime);
     addSeries(m_cbr, *Series2, right, m_cbrTime);
     chart->legend()->setVisible(false);
@@ -161,17 +163,32 @@ void TLiveCharts::buildCbr() {
                      [this] { m_cbr.curves->plotAreaChanged(); });
 }
 
-void TLiveCharts::changed(Chart& c) {
-    c.changed = true;
+void TLiveCharts::changed(Chart& c, double from) {
+    c.changedFrom = std::min(c.changedFrom.value_or(from), from);
     if (!m_redraw->isActive())
         m_redraw->start();
 }
 
+double TLiveCharts::lastTime(const TLiveSeries& s, double otherwise) {
+    return s.count() > 0 ? s.at(s.count() - 1).x() : otherwise;
+}
+
+// Only the part of the plot from the last point drawn before is drawn again:
+// new points come at the end. A window that moved has the chart drawn whole
+// already.
 void TLiveCharts::redraw() {
     for (Chart* c : {&m_plq, &m_cbr}) {
-        if (c->changed)
-            c->curves->update();
-        c->changed = false;
+        if (!c->changedFrom)
+            continue;
+        const QRectF plot = c->chart->plotArea();
+        const double t0 = double(c->time->min().toMSecsSinceEpoch());
+        const double t1 = double(c->time->max().toMSecsSinceEpoch());
+        double x = plot.left();
+        if (t1 > t0)
+            x = std::clamp(plot.left() + (*c->changedFrom - t0) / (t1 - t0) * plot.width(),
+                           plot.left(), plot.right());
+        c->curves->update(QRectF(x - 2, plot.top() - 2, plot.right() - x + 4, plot.height() + 4));
+        c->changedFrom.reset();
     }
 }
 
@@ -188,6 +205,7 @@ void TLiveCharts::moveWindow(QDateTimeAxis* axis, const QDateTime& now) {
 }
 
 void TLiveCharts::AddPressPoints(double Value, double Speed) {
+    changed(m_plq, lastTime(*Series3, double(m_clock.now().toMSecsSinceEpoch())));
     Series3->append(double(m_clock.now().toMSecsSinceEpoch()), Value);
     Series4->append(double(m_clock.now().toMSecsSinceEpoch()), Speed);
     const QDateTime now = m_clock.now();
@@ -197,7 +215,6 @@ void TLiveCharts::AddPressPoints(double Value, double Speed) {
         moveWindow(m_plqTime, now);
     }
     fitSpeedAxis();
-    changed(m_plq);
 }
 
 // The speed axis spans the loading speeds on the chart with some room,
@@ -232,6 +249,7 @@ void TLiveCharts::AddCbrPoints(double Value, double Deformation) {
     const QDateTime end = m_cbrTime->max();
     const std::pair<TLiveSeries*, double> points[] = {{Series1, Value}, {Series2, Deformation}};
     for (const auto& [s, y] : points) {
+        changed(m_cbr, lastTime(*s, double(m_clock.now().toMSecsSinceEpoch())));
         s->append(double(m_clock.now().toMSecsSinceEpoch()), y);
         const QDateTime now = m_clock.now();
         if (now > end) {
@@ -239,5 +257,4 @@ void TLiveCharts::AddCbrPoints(double Value, double Deformation) {
             moveWindow(m_cbrTime, now);
         }
     }
-    changed(m_cbr);
 }

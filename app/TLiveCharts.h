@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QChart;
@@ -61,13 +62,17 @@ public:
 private:
     struct Chart {
         QChart* chart = nullptr;
+        QDateTimeAxis* time = nullptr;
         TCurvesItem* curves = nullptr;
-        bool changed = false;
+        // The earliest time from which the curves look different since
+        // they were last drawn: the last point before the new ones.
+        std::optional<double> changedFrom;
     };
     void buildPress();
     void buildCbr();
     QLineSeries* addSeries(Chart& c, TLiveSeries& s, QValueAxis* axis, QDateTimeAxis* time);
-    void changed(Chart& c);
+    void changed(Chart& c, double from);
+    static double lastTime(const TLiveSeries& s, double otherwise);
     // The window ends at now; its range is always set as a whole.
     static void moveWindow(QDateTimeAxis* axis, const QDateTime& now);
     void fitSpeedAxis();
