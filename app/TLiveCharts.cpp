@@ -83,7 +83,12 @@ TLiveCharts::TLiveCharts(const TClock& clock) : m_clock(clock) {
     m_redraw = new QTimer(chartPLQ);
     m_redraw->setSingleShot(true);
     m_redraw->setInterval(1000 / kRedrawsPerSecond);
-    QObject::connect(m_redraw, &QTimer::timeout, chartPLQ, [this] { redraw(); });
+    QObject::connect(m_redraw, &QTimer::timeout, chartPLQ, [this] {
+        if (m_plq.changedFrom || m_cbr.changedFrom) {
+            redraw();
+            m_redraw->start();
+        }
+    });
 }
 
 TLiveCharts::~TLiveCharts() {
@@ -163,10 +168,15 @@ void TLiveCharts::buildCbr() {
                      [this] { m_cbr.curves->plotAreaChanged(); });
 }
 
+// A change is drawn at once, with the readouts of the same sample, unless
+// the chart was drawn less than a redraw's interval ago: then it waits for
+// the interval's end.
 void TLiveCharts::changed(Chart& c, double from) {
     c.changedFrom = std::min(c.changedFrom.value_or(from), from);
-    if (!m_redraw->isActive())
-        m_redraw->start();
+    if (m_redraw->isActive())
+        return;
+    redraw();
+    m_redraw->start();
 }
 
 double TLiveCharts::lastTime(const TLiveSeries& s, double otherwise) {

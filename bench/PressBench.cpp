@@ -180,8 +180,39 @@ void BM_PressDayOnScreen(benchmark::State& state) {
     }
 }
 
+// The live display alone through the same day: the press chart on the
+// screen, a sample every 300 ms, drawn after every sample.
+void BM_LiveChartDayOnScreen(benchmark::State& state) {
+    SteppingClock clock;
+    TLiveCharts charts(clock);
+    charts.chartPLQ->resize(900, 480);
+    charts.chartPLQ->show();
+    if (!QTest::qWaitForWindowExposed(charts.chartPLQ))
+        state.SkipWithError("chart not shown");
+    charts.InitTimeAxes();
+    constexpr int kPerHour = 3600 * 1000 / 300;
+    for (auto _ : state) {
+        int i = 0;
+        for (int hour = 1; hour <= 8; ++hour) {
+            const double cpu = cpuSeconds();
+            for (int k = 0; k < kPerHour; ++k, ++i) {
+                clock.t = clock.t.addMSecs(300);
+                const int step = i % 240;
+                charts.AddPressPoints(step < 200 ? 2.0 * step : 0.3, step < 200 ? 6.6 : -30);
+                charts.redraw();
+                charts.chartPLQ->viewport()->repaint();
+            }
+            state.counters["h" + std::to_string(hour) + "_us_per_sample"] =
+                (cpuSeconds() - cpu) * 1e6 / kPerHour;
+            state.counters["h" + std::to_string(hour) + "_rss_MiB"] = residentMiB();
+        }
+        state.counters["points_kept"] = charts.Series3->count();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveChartDayOnScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PressDayOnScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProcessPressSample)->Arg(0)->Arg(20)->Iterations(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeldSamplesCatchUp)->Arg(2000)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
