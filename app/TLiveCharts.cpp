@@ -1,10 +1,13 @@
 #include "app/TLiveCharts.h"
 
+#include "widgets/TCurvesItem.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QTimer>
 #include <QValueAxis>
 
 namespace {
@@ -29,15 +32,10 @@ QDateTimeAxis* timeAxis(const QString& title) {
     return a;
 }
 
-QLineSeries* series(const QString& name, const QColor& colour) {
-    auto* s = new QLineSeries;
-    s->setName(name);
+QPen linePen(const QColor& colour) {
     QPen pen(colour);
     pen.setWidth(1);
-    s->setPen(pen);
-    s->setPointsVisible(false);
-    s->setPointLabelsVisible(false);
-    return s;
+    return pen;
 }
 
 // Round ticks at a fixed step from 0, whole numbers: "0 10 20 30 40 50"
@@ -69,19 +67,54 @@ QChartView* view(QChart* chart, const QString& name) {
 } // namespace
 
 TLiveCharts::TLiveCharts(const TClock& clock) : m_clock(clock) {
+    m_series[0] = std::make_unique<TLiveSeries>(QStringLiteral("Series1"), linePen(Qt::red));
+    m_series[1] = std::make_unique<TLiveSeries>(QStringLiteral("Series2"), linePen(Qt::green));
+    m_series[2] =
+        std::make_unique<TLiveSeries>(QStringLiteral("Налягане"), linePen(QColor(255, 15, 15)));
+    // The speed is drawn, in a colour that shows on white, against its own
+    // axis, which follows the speeds on the chart.
+    m_series[3] = std::make_unique<TLiveSeries>(QStringLiteral("Скорост"), linePen(kSpeedColour));
+    Series1 = m_series[0].get();
+    Series2 = m_series[1].get();
+    Series3 = m_series[2].get();
+    Series4 = m_series[3].get();
     buildPress();
     buildCbr();
+    m_redraw = new QTimer(chartPLQ);
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(1000 / kRedrawsPerSecond);
+    QObject::connect(m_redraw, &QTimer::timeout, chartPLQ, [this] {
+        if (m_plq.changedFrom || m_cbr.changedFrom) {
+            redraw();
+            m_redraw->start();
+        }
+    });
+}
+
+TLiveCharts::~TLiveCharts() {
+    m_redraw->stop();
+}
+
+// The chart's own line series stays empty: it carries the legend's entry and
+// ties the axes to the curve, which the curves item draws from the ring.
+QLineSeries* TLiveCharts::addSeries(Chart& c, TLiveSeries& s, QValueAxis* axis,
+                                    QDateTimeAxis* time) {
+    auto* line = new QLineSeries;
+    line->setName(s.name());
+    line->setPen(s.pen());
+    line->setPointsVisible(false);
+    line->setPointLabelsVisible(false);
+    c.chart->addSeries(line);
+    line->attachAxis(time);
+    line->attachAxis(axis);
+    c.curves->addCurve(s.pen(), axis, [&s](const TColumnGrid& g) { return s.forColumns(g); });
+    return line;
 }
 
 void TLiveCharts::buildPress() {
     auto* chart = new QChart;
+    m_plq.chart = chart;
     chart->setTitle(QStringLiteral("Графика"));
-    Series3 = series(QStringLiteral("Налягане"), QColor(255, 15, 15));
-    // The speed is drawn, in a colour that shows on white, against its own
-    // axis, which follows the speeds on the chart.
-    Series4 = series(QStringLiteral("Скорост"), kSpeedColour);
-    chart->addSeries(Series3);
-    chart->addSeries(Series4);
     m_plqTime = timeAxis(QStringLiteral("t (min:sec)"));
     auto* left = valueAxis(-1, 1300, QStringLiteral("KN"), false);
     roundTicks(left, 200);
@@ -94,29 +127,28 @@ void TLiveCharts::buildPress() {
     chart->addAxis(m_plqTime, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
-    Series3->attachAxis(m_plqTime);
-    Series3->attachAxis(left);
-    Series4->attachAxis(m_plqTime);
-    Series4->attachAxis(right);
+    m_plq.curves = new TCurvesItem(chart, m_plqTime);
+    m_plq.time = m_plqTime;
+    QLineSeries* load = addSeries(m_plq, *Series3, left, m_plqTime);
+    QLineSeries* speed = addSeries(m_plq, *Series4, right, m_plqTime);
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignRight);
-    const auto loadMarkers = chart->legend()->markers(Series3);
+    const auto loadMarkers = chart->legend()->markers(load);
     for (QLegendMarker* m : loadMarkers)
         m->setVisible(false);
-    const auto speedMarkers = chart->legend()->markers(Series4);
+    const auto speedMarkers = chart->legend()->markers(speed);
     for (QLegendMarker* m : speedMarkers)
         m->setBrush(kSpeedColour);
     localize(chart);
     chartPLQ = view(chart, QStringLiteral("chartPLQ"));
+    QObject::connect(chart, &QChart::plotAreaChanged, chartPLQ,
+                     [this] { m_plq.curves->plotAreaChanged(); });
 }
 
 void TLiveCharts::buildCbr() {
     auto* chart = new QChart;
+    m_cbr.chart = chart;
     chart->setTitle(QStringLiteral("MARSHALL-CBR"));
-    Series1 = series(QStringLiteral("Series1"), QColor(Qt::red));
-    Series2 = series(QStringLiteral("Series2"), QColor(Qt::green));
-    chart->addSeries(Series1);
-    chart->addSeries(Series2);
     m_cbrTime = timeAxis(QString());
     auto* left = valueAxis(0, 50, QStringLiteral("N"), true);
     roundTicks(left, 10);
@@ -125,13 +157,49 @@ void TLiveCharts::buildCbr() {
     chart->addAxis(m_cbrTime, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
     chart->addAxis(right, Qt::AlignRight);
-    Series1->attachAxis(m_cbrTime);
-    Series1->attachAxis(left);
-    Series2->attachAxis(m_cbrTime);
-    Series2->attachAxis(right);
+    m_cbr.curves = new TCurvesItem(chart, m_cbrTime);
+    m_cbr.time = m_cbrTime;
+    addSeries(m_cbr, *Series1, left, m_cbrTime);
+    addSeries(m_cbr, *Series2, right, m_cbrTime);
     chart->legend()->setVisible(false);
     localize(chart);
     chartCBR = view(chart, QStringLiteral("chartCBR"));
+    QObject::connect(chart, &QChart::plotAreaChanged, chartCBR,
+                     [this] { m_cbr.curves->plotAreaChanged(); });
+}
+
+// A change is drawn at once, with the readouts of the same sample, unless
+// the chart was drawn less than a redraw's interval ago: then it waits for
+// the interval's end.
+void TLiveCharts::changed(Chart& c, double from) {
+    c.changedFrom = std::min(c.changedFrom.value_or(from), from);
+    if (m_redraw->isActive())
+        return;
+    redraw();
+    m_redraw->start();
+}
+
+double TLiveCharts::lastTime(const TLiveSeries& s, double otherwise) {
+    return s.count() > 0 ? s.at(s.count() - 1).x() : otherwise;
+}
+
+// Only the part of the plot from the last point drawn before is drawn again:
+// new points come at the end. A window that moved has the chart drawn whole
+// already.
+void TLiveCharts::redraw() {
+    for (Chart* c : {&m_plq, &m_cbr}) {
+        if (!c->changedFrom)
+            continue;
+        const QRectF plot = c->chart->plotArea();
+        const double t0 = double(c->time->min().toMSecsSinceEpoch());
+        const double t1 = double(c->time->max().toMSecsSinceEpoch());
+        double x = plot.left();
+        if (t1 > t0)
+            x = std::clamp(plot.left() + (*c->changedFrom - t0) / (t1 - t0) * plot.width(),
+                           plot.left(), plot.right());
+        c->curves->update(QRectF(x - 2, plot.top() - 2, plot.right() - x + 4, plot.height() + 4));
+        c->changedFrom.reset();
+    }
 }
 
 void TLiveCharts::InitTimeAxes() {
@@ -147,12 +215,13 @@ void TLiveCharts::moveWindow(QDateTimeAxis* axis, const QDateTime& now) {
 }
 
 void TLiveCharts::AddPressPoints(double Value, double Speed) {
+    changed(m_plq, lastTime(*Series3, double(m_clock.now().toMSecsSinceEpoch())));
     Series3->append(double(m_clock.now().toMSecsSinceEpoch()), Value);
     Series4->append(double(m_clock.now().toMSecsSinceEpoch()), Speed);
     const QDateTime now = m_clock.now();
     if (now > m_plqTime->max()) {
-        Series3->remove(0);
-        Series4->remove(0);
+        Series3->removeFirst();
+        Series4->removeFirst();
         moveWindow(m_plqTime, now);
     }
     fitSpeedAxis();
@@ -165,10 +234,10 @@ void TLiveCharts::AddPressPoints(double Value, double Speed) {
 // highest loading speed: it would flatten every loading speed otherwise.
 void TLiveCharts::fitSpeedAxis() {
     double lo = kMinSpeedSpan.first, hi = kMinSpeedSpan.second;
-    const auto points = Series4->points();
-    for (const QPointF& p : points) {
-        lo = std::min(lo, p.y());
-        hi = std::max(hi, p.y());
+    for (int i = 0; i < Series4->count(); ++i) {
+        const double y = Series4->at(i).y();
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
     }
     lo = std::max(lo, -hi);
     const double room = (hi - lo) * 0.05;
@@ -188,12 +257,13 @@ void TLiveCharts::fitSpeedAxis() {
 // deformation series would never find now past the end and would grow all day.
 void TLiveCharts::AddCbrPoints(double Value, double Deformation) {
     const QDateTime end = m_cbrTime->max();
-    const std::pair<QLineSeries*, double> points[] = {{Series1, Value}, {Series2, Deformation}};
+    const std::pair<TLiveSeries*, double> points[] = {{Series1, Value}, {Series2, Deformation}};
     for (const auto& [s, y] : points) {
+        changed(m_cbr, lastTime(*s, double(m_clock.now().toMSecsSinceEpoch())));
         s->append(double(m_clock.now().toMSecsSinceEpoch()), y);
         const QDateTime now = m_clock.now();
         if (now > end) {
-            s->remove(0);
+            s->removeFirst();
             moveWindow(m_cbrTime, now);
         }
     }

@@ -1,6 +1,9 @@
 // The press handler as it runs for every poll: settings file read, conversion,
 // readouts, chart, insert and commit, with a real settings file and a real
-// embedded database. And the live chart's memory over a simulated day.
+// embedded database. The live chart's memory over a simulated day. And an
+// 8-hour press day fed faster than real time to the main window on the
+// screen, the chart painted after every sample: the CPU time a sample costs
+// in each hour of the day.
 #include "acquisition/THoldingRecorder.h"
 #include "app/TfrmMain.h"
 #include "bench/BenchStats.h"
@@ -8,10 +11,13 @@
 #include "testsupport/TestDatabase.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QFile>
 #include <QLineSeries>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 
@@ -118,8 +124,96 @@ void BM_PressChartOneDay(benchmark::State& state) {
     }
 }
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Tests one after another: the load climbs at 2 kN a sample to 400 kN, the
+// specimen breaks, and the press rests unloaded for 40 samples.
+QString pressReading(int i) {
+    const int step = i % 240;
+    const double load = step < 200 ? 2.0 * step : 0.3;
+    return QStringLiteral("PL%1\r\n").arg(load, 5, 'f', 1, QLatin1Char('0'));
+}
+
+void BM_PressDayOnScreen(benchmark::State& state) {
+    QTemporaryDir dir;
+    const AppPaths paths = AppPaths::in(dir.path());
+    makeTestDatabase(paths.database());
+    QFile ini(paths.settings());
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[frmStorage]\r\nlblCom_Caption=0\r\nPageControl1_ActivePage=TabSheet2\r\n"
+              "\r\n[dev]\r\nupp=52.2\r\ndownn=26.2\r\nmaxstart=5.2\r\n");
+    ini.close();
+    SteppingClock clock;
+    TdmMain dm;
+    dm.dbNUV.DatabaseName = paths.database();
+    dm.dbNUV.Open();
+    TfrmMain w(paths, dm, clock);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        state.SkipWithError("window not shown");
+    w.InitTimeAxes();
+    QChartView* chart = w.charts().chartPLQ;
+    TAcqState s;
+    s.PressRunId = -1;
+    constexpr int kPerHour = 3600 * 1000 / 300;
+    for (auto _ : state) {
+        int i = 0;
+        for (int hour = 1; hour <= 8; ++hour) {
+            const double cpu = cpuSeconds();
+            for (int k = 0; k < kPerHour; ++k) {
+                clock.t = clock.t.addMSecs(300);
+                s.Reply1 = pressReading(i++);
+                w.ProcessPressSample(s);
+                // What a few redraws a second come to at three samples a second.
+                w.charts().redraw();
+                chart->viewport()->repaint();
+            }
+            state.counters["h" + std::to_string(hour) + "_us_per_sample"] =
+                (cpuSeconds() - cpu) * 1e6 / kPerHour;
+            state.counters["h" + std::to_string(hour) + "_rss_MiB"] = residentMiB();
+        }
+        state.counters["points_kept"] = w.charts().Series3->count();
+    }
+}
+
+// The live display alone through the same day: the press chart on the
+// screen, a sample every 300 ms, drawn after every sample.
+void BM_LiveChartDayOnScreen(benchmark::State& state) {
+    SteppingClock clock;
+    TLiveCharts charts(clock);
+    charts.chartPLQ->resize(900, 480);
+    charts.chartPLQ->show();
+    if (!QTest::qWaitForWindowExposed(charts.chartPLQ))
+        state.SkipWithError("chart not shown");
+    charts.InitTimeAxes();
+    constexpr int kPerHour = 3600 * 1000 / 300;
+    for (auto _ : state) {
+        int i = 0;
+        for (int hour = 1; hour <= 8; ++hour) {
+            const double cpu = cpuSeconds();
+            for (int k = 0; k < kPerHour; ++k, ++i) {
+                clock.t = clock.t.addMSecs(300);
+                const int step = i % 240;
+                charts.AddPressPoints(step < 200 ? 2.0 * step : 0.3, step < 200 ? 6.6 : -30);
+                charts.redraw();
+                charts.chartPLQ->viewport()->repaint();
+            }
+            state.counters["h" + std::to_string(hour) + "_us_per_sample"] =
+                (cpuSeconds() - cpu) * 1e6 / kPerHour;
+            state.counters["h" + std::to_string(hour) + "_rss_MiB"] = residentMiB();
+        }
+        state.counters["points_kept"] = charts.Series3->count();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveChartDayOnScreen)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PressDayOnScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProcessPressSample)->Arg(0)->Arg(20)->Iterations(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeldSamplesCatchUp)->Arg(2000)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PressChartOneDay)->Iterations(1)->Unit(benchmark::kSecond);

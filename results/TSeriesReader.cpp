@@ -1,6 +1,7 @@
 #include "results/TSeriesReader.h"
 
 #include "core/Exception.h"
+#include "db/FbApi.h"
 #include "db/TIBDatabase.h"
 #include "db/TIBQuery.h"
 #include "db/TIBTransaction.h"
@@ -41,33 +42,28 @@ std::optional<double> optionalDouble(const QVariant& v) {
     return v.isNull() ? std::nullopt : std::optional(v.toDouble());
 }
 
-// Columns of the runs statement, found once per read.
-struct RunColumns {
-    int id, start, dev, sampleDev, value, when, speed;
-    explicit RunColumns(const TIBQuery& q)
-        : id(q.FieldIndex("MES_ID")), start(q.FieldIndex("DT_START")), dev(q.FieldIndex("DEV_ID")),
-          sampleDev(q.FieldIndex("SAMPLE_DEV")), value(q.FieldIndex("MES_VALUE")),
-          when(q.FieldIndex("DATE_EFFECT")), speed(q.FieldIndex("SPEED")) {}
-};
+// Columns of the runs statement, in its order.
+enum RunColumn { cId, cStart, cDev, cSampleDev, cValue, cWhen, cSpeed };
 
-// A run's loads and deformations as read, before they are paired.
+// A run's loads and deformations as read, before they are paired. Each row
+// is read in place: a long run is held as its loads alone, never as rows.
 struct RawRun {
     TRunSamples run;
-    std::vector<std::pair<QDateTime, TLoadSample>> loads;
+    std::vector<std::pair<qint64, TLoadSample>> loads; // ms since the epoch
     std::vector<double> deformations;
 
-    void add(const TIBQuery& q, const RunColumns& c, int row) {
-        const QVariant value = q.Value(row, c.value), when = q.Value(row, c.when);
-        if (value.isNull() || when.isNull())
+    void add(const TIBRow& r) {
+        if (r.isNull(cValue) || r.isNull(cWhen))
             return;
-        if (q.Value(row, c.sampleDev).toInt() == 3) {
-            deformations.push_back(value.toDouble());
+        if (!r.isNull(cSampleDev) && r.number(cSampleDev) == 3) {
+            deformations.push_back(r.number(cValue));
             return;
         }
         TLoadSample s;
-        s.kn = value.toDouble();
-        s.speed = optionalDouble(q.Value(row, c.speed));
-        loads.emplace_back(when.toDateTime(), s);
+        s.kn = r.number(cValue);
+        if (!r.isNull(cSpeed))
+            s.speed = r.number(cSpeed);
+        loads.emplace_back(fb::timestampMs(r.timestamp(cWhen)), s);
     }
 
     // The k-th load of a frame run goes with its k-th deformation.
@@ -76,7 +72,7 @@ struct RawRun {
         out.loads.reserve(loads.size());
         for (std::size_t k = 0; k < loads.size(); ++k) {
             TLoadSample s = loads[k].second;
-            s.ms = loads.front().first.msecsTo(loads[k].first);
+            s.ms = loads[k].first - loads.front().first;
             if (run.isFrame() && k < deformations.size())
                 s.mm = deformations[k];
             out.loads.push_back(s);
@@ -136,13 +132,13 @@ std::optional<TSeriesDetails> TSeriesReader::series(int id) {
 }
 
 std::vector<TRunSamples> TSeriesReader::runs(int seriesId) {
-    auto out = select(m_db, kSeriesRuns, seriesId, [this](TIBQuery& q) { return readRuns(q); });
+    auto out = readRuns(kSeriesRuns, seriesId);
     addTrace(out, kSeriesTrace, seriesId);
     return out;
 }
 
 std::optional<TRunSamples> TSeriesReader::run(int runId) {
-    auto out = select(m_db, kOneRun, runId, [this](TIBQuery& q) { return readRuns(q); });
+    auto out = readRuns(kOneRun, runId);
     addTrace(out, kRunTrace, runId);
     return out.empty() ? std::nullopt : std::optional(out.front());
 }
@@ -164,23 +160,27 @@ void TSeriesReader::addTrace(std::vector<TRunSamples>& runs, const QString& sql,
     });
 }
 
-std::vector<TRunSamples> TSeriesReader::readRuns(TIBQuery& q) {
-    const RunColumns c(q);
+std::vector<TRunSamples> TSeriesReader::readRuns(const QString& sql, int id) {
+    TIBTransaction tr(m_db);
+    TIBQuery q(m_db, tr);
+    q.setSQL(sql);
+    q.ParamByName("id", id);
     std::vector<TRunSamples> out;
     std::optional<RawRun> raw;
-    for (int row = 0; row < q.RecordCount(); ++row) {
-        const int id = q.Value(row, c.id).toInt();
-        if (!raw || raw->run.id != id) {
+    q.Stream([&](const TIBRow& r) {
+        const int run = int(r.number(cId));
+        if (!raw || raw->run.id != run) {
             if (raw)
                 out.push_back(raw->finish());
             raw.emplace();
-            raw->run.id = id;
-            raw->run.started = q.Value(row, c.start).toDateTime();
-            raw->run.device = q.Value(row, c.dev).toInt();
+            raw->run.id = run;
+            raw->run.started = r.value(cStart).toDateTime();
+            raw->run.device = r.isNull(cDev) ? 0 : int(r.number(cDev));
         }
-        raw->add(q, c, row);
-    }
+        raw->add(r);
+    });
     if (raw)
         out.push_back(raw->finish());
+    tr.Commit();
     return out;
 }

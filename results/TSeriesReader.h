@@ -26,7 +26,7 @@ public:
     std::optional<TRunSamples> run(int runId);
 
 private:
-    std::vector<TRunSamples> readRuns(TIBQuery& q);
+    std::vector<TRunSamples> readRuns(const QString& sql, int id);
     void addTrace(std::vector<TRunSamples>& runs, const QString& sql, int id);
 
     TIBDatabase& m_db;

@@ -79,8 +79,9 @@ void TCurvesItem::paintCurve(QPainter& p, const Curve& c, const TColumnGrid& g, 
     if (points.isEmpty())
         return;
     const double w = std::max(1.0, (c.pen.widthF() > 0 ? c.pen.widthF() : 1.0) * scale);
-    // The line is clipped to the plot as the chart clips its series.
-    p.setClipRect(plot.adjusted(-w / 2, -w / 2, w / 2, w / 2));
+    // The line is clipped to the plot as the chart clips its series, within
+    // what is being drawn again.
+    p.setClipRect(plot.adjusted(-w / 2, -w / 2, w / 2, w / 2), Qt::IntersectClip);
     const TRowMap rows{c.axis->min(), c.axis->max(), plot.top(), plot.height()};
     // Dashes along the time axis, in the pen's proportions.
     double on = 0, period = 0;

@@ -74,6 +74,28 @@ TEST(TLiveCharts, CbrSeriesSlideOneAfterTheOther) {
     EXPECT_EQ(charts.pressTimeAxis()->max(), clock.t.addMSecs(-kMin)); // the press chart waits
 }
 
+// The ring keeps the points in order across its wrap and grows only while
+// the window fills; a plot of fewer columns than points gets them reduced.
+TEST(TLiveSeries, RingKeepsOrderAndReducesForThePlot) {
+    TLiveSeries s(QStringLiteral("Налягане"), QPen(Qt::red));
+    for (int i = 0; i < 3000; ++i)
+        s.append(i, i % 7);
+    for (int i = 3000; i < 30000; ++i) {
+        s.append(i, i % 7);
+        s.removeFirst();
+    }
+    ASSERT_EQ(s.count(), 3000);
+    const QList<QPointF> pts = s.points();
+    for (int i = 0; i < s.count(); ++i)
+        ASSERT_EQ(pts[i], QPointF(27000 + i, (27000 + i) % 7));
+    EXPECT_EQ(s.forColumns(TColumnGrid{27000, 29999, 0, 5000}), pts);
+    const QList<QPointF> fewer = s.forColumns(TColumnGrid{27000, 29999, 10.5, 600});
+    EXPECT_LE(fewer.size(), 4 * 601);
+    EXPECT_GT(fewer.size(), 600);
+    EXPECT_TRUE(std::is_sorted(fewer.begin(), fewer.end(),
+                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
 TEST(TfrmMainLive, ZeroingButtons) {
     QTemporaryDir dir;
     FakeMessages messages;
