@@ -171,7 +171,8 @@ void TLiveCharts::buildCbr() {
 // A change is drawn at once, with the readouts of the same sample, unless
 // the chart was drawn less than a redraw's interval ago: then it waits for
 // the interval's end.
-void TLiveCharts::changed(Chart& c, double from) {
+void TLiveCharts::changed(Chart& c, double from, double to) {
+    c.changedTo = c.changedFrom ? std::max(c.changedTo, to) : to;
     c.changedFrom = std::min(c.changedFrom.value_or(from), from);
     if (m_redraw->isActive())
         return;
@@ -183,9 +184,9 @@ double TLiveCharts::lastTime(const TLiveSeries& s, double otherwise) {
     return s.count() > 0 ? s.at(s.count() - 1).x() : otherwise;
 }
 
-// Only the part of the plot from the last point drawn before is drawn again:
-// new points come at the end. A window that moved has the chart drawn whole
-// already.
+// Only the part of the plot from the last point drawn before to the newest
+// is drawn again: new points come at the end. A window that moved has the
+// chart drawn whole already.
 void TLiveCharts::redraw() {
     for (Chart* c : {&m_plq, &m_cbr}) {
         if (!c->changedFrom)
@@ -193,11 +194,14 @@ void TLiveCharts::redraw() {
         const QRectF plot = c->chart->plotArea();
         const double t0 = double(c->time->min().toMSecsSinceEpoch());
         const double t1 = double(c->time->max().toMSecsSinceEpoch());
-        double x = plot.left();
-        if (t1 > t0)
-            x = std::clamp(plot.left() + (*c->changedFrom - t0) / (t1 - t0) * plot.width(),
-                           plot.left(), plot.right());
-        c->curves->update(QRectF(x - 2, plot.top() - 2, plot.right() - x + 4, plot.height() + 4));
+        const auto x = [&](double t) {
+            return t1 > t0 ? std::clamp(plot.left() + (t - t0) / (t1 - t0) * plot.width(),
+                                        plot.left(), plot.right())
+                           : plot.left();
+        };
+        const double from = x(*c->changedFrom), to = std::max(from, x(c->changedTo));
+        // The margin holds a line's width and the column the newest point ends.
+        c->curves->update(QRectF(from - 3, plot.top() - 2, to - from + 6, plot.height() + 4));
         c->changedFrom.reset();
     }
 }
@@ -215,7 +219,8 @@ void TLiveCharts::moveWindow(QDateTimeAxis* axis, const QDateTime& now) {
 }
 
 void TLiveCharts::AddPressPoints(double Value, double Speed) {
-    changed(m_plq, lastTime(*Series3, double(m_clock.now().toMSecsSinceEpoch())));
+    const double t = double(m_clock.now().toMSecsSinceEpoch());
+    changed(m_plq, lastTime(*Series3, t), t);
     Series3->append(double(m_clock.now().toMSecsSinceEpoch()), Value);
     Series4->append(double(m_clock.now().toMSecsSinceEpoch()), Speed);
     const QDateTime now = m_clock.now();
@@ -259,7 +264,8 @@ void TLiveCharts::AddCbrPoints(double Value, double Deformation) {
     const QDateTime end = m_cbrTime->max();
     const std::pair<TLiveSeries*, double> points[] = {{Series1, Value}, {Series2, Deformation}};
     for (const auto& [s, y] : points) {
-        changed(m_cbr, lastTime(*s, double(m_clock.now().toMSecsSinceEpoch())));
+        const double t = double(m_clock.now().toMSecsSinceEpoch());
+        changed(m_cbr, lastTime(*s, t), t);
         s->append(double(m_clock.now().toMSecsSinceEpoch()), y);
         const QDateTime now = m_clock.now();
         if (now > end) {

@@ -64,14 +64,16 @@ private:
         QChart* chart = nullptr;
         QDateTimeAxis* time = nullptr;
         TCurvesItem* curves = nullptr;
-        // The earliest time from which the curves look different since
-        // they were last drawn: the last point before the new ones.
+        // The span of time in which the curves look different since they
+        // were last drawn: from the last point before the new ones to the
+        // newest.
         std::optional<double> changedFrom;
+        double changedTo = 0;
     };
     void buildPress();
     void buildCbr();
     QLineSeries* addSeries(Chart& c, TLiveSeries& s, QValueAxis* axis, QDateTimeAxis* time);
-    void changed(Chart& c, double from);
+    void changed(Chart& c, double from, double to);
     static double lastTime(const TLiveSeries& s, double otherwise);
     // The window ends at now; its range is always set as a whole.
     static void moveWindow(QDateTimeAxis* axis, const QDateTime& now);

@@ -50,7 +50,10 @@ void TCurvesItem::plotAreaChanged() {
 }
 
 void TCurvesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QTransform toDevice = painter->deviceTransform();
+    // The painter's own coordinates with its transformation undone: a widget
+    // painted into its window's backing store is offset there by the painter
+    // itself, and that offset must not be applied twice.
+    const QTransform toDevice = painter->combinedTransform();
     TColumnGrid g = gridFor(toDevice);
     if (!g.valid())
         return;

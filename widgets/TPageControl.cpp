@@ -1,6 +1,7 @@
 #include "widgets/TPageControl.h"
 
 #include <QKeyEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QWheelEvent>
 
@@ -67,4 +68,28 @@ void TPageControl::keyPressEvent(QKeyEvent* event) {
 
 void TPageControl::wheelEvent(QWheelEvent* event) {
     event->accept();
+}
+
+TPageControl::LayoutInputs TPageControl::layoutInputs() const {
+    const auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return {tabBar()->sizeHint(),
+            tabBar()->minimumSizeHint(),
+            stack ? stack->sizeHint() : QSize(),
+            stack ? stack->minimumSizeHint() : QSize(),
+            size(),
+            tabBar()->isVisibleTo(this)};
+}
+
+// A readout that changes its text asks its page for a new layout at every
+// sample, and the request climbs to the tab widget, which answers each one by
+// laying itself out and painting itself whole. When nothing it lays out has
+// changed the request is done already: only the readout is painted again.
+bool TPageControl::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        const LayoutInputs now = layoutInputs();
+        if (m_laidOut == now)
+            return true;
+        m_laidOut = now;
+    }
+    return QTabWidget::event(event);
 }

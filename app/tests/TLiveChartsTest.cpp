@@ -5,12 +5,17 @@
 #include "testsupport/FakeMessages.h"
 #include "testsupport/GTestQt.h"
 #include "testsupport/TestDatabase.h"
+#include "widgets/TPageControl.h"
 
 #include <QDateTimeAxis>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QPaintEvent>
+#include <QChartView>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,53 @@ TEST(TLiveSeries, RingKeepsOrderAndReducesForThePlot) {
     EXPECT_GT(fewer.size(), 600);
     EXPECT_TRUE(std::is_sorted(fewer.begin(), fewer.end(),
                                [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
+// The pixels painted on a widget, summed over its paint events.
+struct PaintedArea : QObject {
+    qint64 pixels = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                pixels += qint64(r.width()) * r.height();
+        return false;
+    }
+};
+
+// Drawn sample by sample, only where points came, the chart in the window is
+// the chart drawn whole on its own; and a sample paints its readouts and the
+// chart's newest part, never the whole page again.
+TEST(TfrmMainLive, SampleBySampleIsTheChartDrawnWhole) {
+    QTemporaryDir dir;
+    FakeMessages messages;
+    ManualClock clock;
+    TdmMain dm;
+    TfrmMain w(AppPaths::in(dir.path()), dm, clock);
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.InitTimeAxes();
+    auto* pages = w.findChild<TPageControl*>();
+    PaintedArea painted;
+    TAcqState s;
+    s.PressRunId = -1;
+    constexpr int kSamples = 400;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i == 20) // the first samples lay the window out
+            pages->installEventFilter(&painted);
+        clock.t = clock.t.addMSecs(300);
+        // Loads below the start threshold, rising and falling: no run opens.
+        s.Reply1 = QStringLiteral("PL%1\r\n").arg(0.05 * (i % 50), 5, 'f', 1, QLatin1Char('0'));
+        w.ProcessPressSample(s);
+        w.charts().redraw();
+        QCoreApplication::processEvents();
+    }
+    QChartView* chart = w.charts().chartPLQ;
+    const QImage inWindow = w.screen()->grabWindow(w.winId()).toImage().copy(
+        QRect(chart->mapTo(&w, QPoint(0, 0)), chart->size()));
+    EXPECT_EQ(inWindow.convertToFormat(QImage::Format_RGB32),
+              chart->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_LT(painted.pixels / (kSamples - 20), pages->width() * pages->height() / 10);
 }
 
 TEST(TfrmMainLive, ZeroingButtons) {
