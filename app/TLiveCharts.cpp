@@ -107,7 +107,9 @@ QLineSeries* TLiveCharts::addSeries(Chart& c, TLiveSeries& s, QValueAxis* axis,
     c.chart->addSeries(line);
     line->attachAxis(time);
     line->attachAxis(axis);
-    c.curves->addCurve(s.pen(), axis, [&s](const TColumnGrid& g) { return s.forColumns(g); });
+    c.curves->addCurve(s.pen(), axis, [&s](const TColumnGrid& g, double from, double to) {
+        return s.forColumns(g, from, to);
+    });
     return line;
 }
 

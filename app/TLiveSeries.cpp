@@ -2,6 +2,9 @@
 
 #include "core/TCurveReducer.h"
 
+#include <algorithm>
+#include <limits>
+
 TLiveSeries::TLiveSeries(QString name, QPen pen) : m_name(std::move(name)), m_pen(std::move(pen)) {}
 
 void TLiveSeries::append(double x, double y) {
@@ -33,12 +36,39 @@ QList<QPointF> TLiveSeries::points() const {
 }
 
 QList<QPointF> TLiveSeries::forColumns(const TColumnGrid& grid) const {
-    if (!grid.valid() || int(m_count) <= grid.columns())
-        return points();
+    return forColumns(grid, -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::infinity());
+}
+
+int TLiveSeries::firstAfter(double x, bool orAt) const {
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const double at = this->at(mid).x();
+        if (at < x || (!orAt && at == x))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+QList<QPointF> TLiveSeries::forColumns(const TColumnGrid& grid, double from, double to) const {
+    const int first = std::max(0, firstAfter(from, true) - 1);
+    const int last = std::min(count() - 1, firstAfter(to, false));
+    QList<QPointF> out;
+    if (last < first)
+        return out;
+    if (!grid.valid() || last - first + 1 <= grid.columns()) {
+        out.reserve(last - first + 1);
+        for (int i = first; i <= last; ++i)
+            out.append(at(i));
+        return out;
+    }
     TCurveReducer r(grid);
-    for (size_t i = 0; i < m_count; ++i) {
-        const QPointF p = at(int(i));
-        r.add(p.x(), p.y(), qint64(i));
+    for (int i = first; i <= last; ++i) {
+        const QPointF p = at(i);
+        r.add(p.x(), p.y(), i);
     }
     return r.points();
 }

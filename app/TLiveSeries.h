@@ -24,12 +24,20 @@ public:
     // The points for a plot of these columns: every one, or, when they
     // outnumber the columns, reduced to what the columns can show.
     QList<QPointF> forColumns(const TColumnGrid& grid) const;
+    // The same for the columns from time `from` to `to` alone: the points in
+    // that span and the one on either side, which the line comes from and
+    // goes to. The points are in ascending order of time, as a steady clock
+    // gives them.
+    QList<QPointF> forColumns(const TColumnGrid& grid, double from, double to) const;
 
     const QString& name() const { return m_name; }
     const QPen& pen() const { return m_pen; }
     QColor color() const { return m_pen.color(); }
 
 private:
+    // The index of the first point later than `x` (or at it, with `orAt`).
+    int firstAfter(double x, bool orAt) const;
+
     QString m_name;
     QPen m_pen;
     std::vector<QPointF> m_ring;

@@ -6,7 +6,10 @@
 // in each hour of the day.
 #include "acquisition/THoldingRecorder.h"
 #include "app/TfrmMain.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchStats.h"
+#include "db/TIBQuery.h"
+#include "db/TIBTransaction.h"
 #include "db/dmmainU.h"
 #include "testsupport/TestDatabase.h"
 
@@ -124,6 +127,18 @@ void BM_PressChartOneDay(benchmark::State& state) {
     }
 }
 
+// What the database engine in this process holds, its page cache included.
+double engineMiB(TdmMain& dm) {
+    TIBTransaction tr(dm.dbNUV);
+    TIBQuery q(dm.dbNUV, tr);
+    q.setSQL(QStringLiteral("select mon$memory_allocated from mon$memory_usage "
+                            "where mon$stat_group = 0"));
+    q.Open();
+    const double bytes = q.RecordCount() ? q.Value(0, 0).toDouble() : 0;
+    tr.Commit();
+    return bytes / (1024.0 * 1024.0);
+}
+
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -156,7 +171,6 @@ void BM_PressDayOnScreen(benchmark::State& state) {
     if (!QTest::qWaitForWindowExposed(&w))
         state.SkipWithError("window not shown");
     w.InitTimeAxes();
-    QChartView* chart = w.charts().chartPLQ;
     TAcqState s;
     s.PressRunId = -1;
     constexpr int kPerHour = 3600 * 1000 / 300;
@@ -167,14 +181,22 @@ void BM_PressDayOnScreen(benchmark::State& state) {
             for (int k = 0; k < kPerHour; ++k) {
                 clock.t = clock.t.addMSecs(300);
                 s.Reply1 = pressReading(i++);
+                w.SetCaption(QStringLiteral("noravel ") + s.Reply1);
                 w.ProcessPressSample(s);
-                // What a few redraws a second come to at three samples a second.
+                // A few redraws a second at three samples a second: every
+                // sample is drawn, and the window paints what changed.
                 w.charts().redraw();
-                chart->viewport()->repaint();
+                QCoreApplication::processEvents();
             }
             state.counters["h" + std::to_string(hour) + "_us_per_sample"] =
                 (cpuSeconds() - cpu) * 1e6 / kPerHour;
             state.counters["h" + std::to_string(hour) + "_rss_MiB"] = residentMiB();
+            // The process's data grows only if something is allocated; the
+            // resident part also grows as the engine's page cache, allocated
+            // whole at the start, is touched by the day's new pages.
+            state.counters["h" + std::to_string(hour) + "_data_MiB"] =
+                BenchMemory::statusMiB("VmData");
+            state.counters["h" + std::to_string(hour) + "_engine_MiB"] = engineMiB(dm);
         }
         state.counters["points_kept"] = w.charts().Series3->count();
     }
@@ -200,7 +222,7 @@ void BM_LiveChartDayOnScreen(benchmark::State& state) {
                 const int step = i % 240;
                 charts.AddPressPoints(step < 200 ? 2.0 * step : 0.3, step < 200 ? 6.6 : -30);
                 charts.redraw();
-                charts.chartPLQ->viewport()->repaint();
+                QCoreApplication::processEvents();
             }
             state.counters["h" + std::to_string(hour) + "_us_per_sample"] =
                 (cpuSeconds() - cpu) * 1e6 / kPerHour;

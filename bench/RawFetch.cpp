@@ -17,16 +17,17 @@ int main(int argc, char** argv) {
     IMaster* master = fb_get_master_interface();
     ThrowStatusWrapper st(master->getStatus());
     try {
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        IXpbBuilder* dpb =
+            master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         IProvider* provider = master->getDispatcher();
-        IAttachment* att = provider->attachDatabase(&st, argv[1], dpb->getBufferLength(&st),
-                                                    dpb->getBuffer(&st));
+        IAttachment* att =
+            provider->attachDatabase(&st, argv[1], dpb->getBufferLength(&st), dpb->getBuffer(&st));
         ITransaction* tra = att->startTransaction(&st, 0, nullptr);
-        IStatement* stmt = att->prepare(&st, tra, 0,
-                                        "select * from mes_de where mes_de.mes_id = ? and dev_id < 3",
-                                        3, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* stmt =
+            att->prepare(&st, tra, 0, "select * from mes_de where mes_de.mes_id = ? and dev_id < 3",
+                         3, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* in = stmt->getInputMetadata(&st);
         std::vector<unsigned char> inBuf(in->getMessageLength(&st));
         *reinterpret_cast<int*>(&inBuf[in->getOffset(&st, 0)]) = std::atoi(argv[2]);

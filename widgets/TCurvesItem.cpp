@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QValueAxis>
 
 #include <cmath>
@@ -14,6 +15,8 @@ TCurvesItem::TCurvesItem(QChart* chart, QDateTimeAxis* time)
     : QGraphicsItem(chart), m_chart(chart), m_time(time) {
     // Above the plot's grid lines, below nothing that overlaps the plot.
     setZValue(100);
+    // The part being drawn again comes with each painting.
+    setFlag(ItemUsesExtendedStyleOption);
 }
 
 int TCurvesItem::addCurve(const QPen& pen, QValueAxis* axis, Provider provider) {
@@ -49,7 +52,7 @@ void TCurvesItem::plotAreaChanged() {
     m_bounds = m_chart->plotArea().adjusted(-2, -2, 2, 2);
 }
 
-void TCurvesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void TCurvesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     // The painter's own coordinates with its transformation undone: a widget
     // painted into its window's backing store is offset there by the painter
     // itself, and that offset must not be applied twice.
@@ -69,16 +72,26 @@ void TCurvesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing, false);
+    // The span of time whose columns are drawn again, with a few columns on
+    // either side for a wide pen.
+    std::pair<double, double> span{g.x0, g.x1};
+    if (option && option->exposedRect.isValid()) {
+        const QRectF exposed = toDevice.mapRect(option->exposedRect);
+        const auto timeAt = [&g](double x) {
+            return g.x0 + (x - g.left) * ((g.x1 - g.x0) / g.width);
+        };
+        span = {timeAt(std::floor(exposed.left()) - 3), timeAt(std::ceil(exposed.right()) + 3)};
+    }
     for (const Curve& c : m_curves)
-        paintCurve(*painter, c, g, plot, scale);
+        paintCurve(*painter, c, g, plot, scale, span);
     painter->restore();
 }
 
 void TCurvesItem::paintCurve(QPainter& p, const Curve& c, const TColumnGrid& g, const QRectF& plot,
-                             double scale) const {
+                             double scale, std::pair<double, double> span) const {
     if (c.pen.style() == Qt::NoPen || !c.axis)
         return;
-    const QList<QPointF> points = c.provider ? c.provider(g) : c.points;
+    const QList<QPointF> points = c.provider ? c.provider(g, span.first, span.second) : c.points;
     if (points.isEmpty())
         return;
     const double w = std::max(1.0, (c.pen.widthF() > 0 ? c.pen.widthF() : 1.0) * scale);

@@ -22,8 +22,9 @@ class TCurvesItem : public QGraphicsItem {
 public:
     TCurvesItem(QChart* chart, QDateTimeAxis* time);
 
-    // Gives a curve's points for the columns it is about to be drawn in.
-    using Provider = std::function<QList<QPointF>(const TColumnGrid&)>;
+    // Gives a curve's points for the columns it is about to be drawn in, of
+    // which those from time `from` to `to` are drawn again.
+    using Provider = std::function<QList<QPointF>(const TColumnGrid&, double from, double to)>;
     struct Curve {
         QPen pen;
         QValueAxis* axis = nullptr;
@@ -55,7 +56,7 @@ public:
 
 private:
     void paintCurve(QPainter& p, const Curve& c, const TColumnGrid& g, const QRectF& plot,
-                    double scale) const;
+                    double scale, std::pair<double, double> span) const;
 
     QChart* m_chart;
     QDateTimeAxis* m_time;

@@ -7,12 +7,12 @@
 #include "testsupport/TestDatabase.h"
 #include "widgets/TPageControl.h"
 
+#include <QChartView>
 #include <QDateTimeAxis>
 #include <QLabel>
 #include <QLineSeries>
-#include <QPushButton>
 #include <QPaintEvent>
-#include <QChartView>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +94,8 @@ TEST(TLiveSeries, RingKeepsOrderAndReducesForThePlot) {
     for (int i = 0; i < s.count(); ++i)
         ASSERT_EQ(pts[i], QPointF(27000 + i, (27000 + i) % 7));
     EXPECT_EQ(s.forColumns(TColumnGrid{27000, 29999, 0, 5000}), pts);
+    // A span of time gives its points and the one on either side.
+    EXPECT_EQ(s.forColumns(TColumnGrid{27000, 29999, 0, 5000}, 28000.5, 28003), pts.mid(1000, 5));
     const QList<QPointF> fewer = s.forColumns(TColumnGrid{27000, 29999, 10.5, 600});
     EXPECT_LE(fewer.size(), 4 * 601);
     EXPECT_GT(fewer.size(), 600);
@@ -112,9 +114,10 @@ struct PaintedArea : QObject {
     }
 };
 
-// Drawn sample by sample, only where points came, the chart in the window is
-// the chart drawn whole on its own; and a sample paints its readouts and the
-// chart's newest part, never the whole page again.
+// Drawn sample by sample, only where points came and from the points there
+// alone, the chart in the window is the chart drawn whole on its own; and a
+// sample paints its readouts and the chart's newest part, never the whole
+// page again.
 TEST(TfrmMainLive, SampleBySampleIsTheChartDrawnWhole) {
     QTemporaryDir dir;
     FakeMessages messages;
@@ -129,11 +132,12 @@ TEST(TfrmMainLive, SampleBySampleIsTheChartDrawnWhole) {
     PaintedArea painted;
     TAcqState s;
     s.PressRunId = -1;
-    constexpr int kSamples = 400;
+    // More points than the plot has columns: the curves are drawn reduced.
+    constexpr int kSamples = 1500;
     for (int i = 0; i < kSamples; ++i) {
         if (i == 20) // the first samples lay the window out
             pages->installEventFilter(&painted);
-        clock.t = clock.t.addMSecs(300);
+        clock.t = clock.t.addMSecs(100);
         // Loads below the start threshold, rising and falling: no run opens.
         s.Reply1 = QStringLiteral("PL%1\r\n").arg(0.05 * (i % 50), 5, 'f', 1, QLatin1Char('0'));
         w.ProcessPressSample(s);
